@@ -1,0 +1,42 @@
+// Records from a database, read forward only as the report goes (see TRLRecordStream), through
+// Qt SQL: SQLite files as the embedded default, PostgreSQL servers through the QPSQL driver.
+//
+//   sqlite:PATH                                         an existing SQLite file, opened read-only
+//   postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE   a PostgreSQL server ("postgres://" too);
+//   postgresql://USER@/DATABASE?host=/run/postgresql    a server on a local socket directory
+//
+// Columns are the query's result columns; values become the texts a report prints: texts as
+// they are, numbers as records print numbers (exact decimals keep their digits), dates and times
+// in ISO 8601, true and false as "True" and "False", NULL as empty text.
+#pragma once
+
+#include "RLRecordStream.h"
+
+#include <QString>
+
+#include <memory>
+
+class QSqlQuery;
+
+class TRLSqlRecordStream : public TRLRecordStream {
+public:
+    // Connects and runs the query. Raises TRLException with one line naming what failed: the
+    // URL, the driver, the connection (login), or the query.
+    TRLSqlRecordStream(const QString& url, const QString& query, QObject* parent = nullptr);
+    ~TRLSqlRecordStream() override;
+
+    // The URL without its password, for messages.
+    static QString DisplayUrl(const QString& url);
+
+protected:
+    bool ReadRecord(QStringList& texts) override;
+
+private:
+    QString connection_;
+    QString displayUrl_;
+    std::unique_ptr<QSqlQuery> query_;
+    int columns_ = 0;
+};
+
+// A records stream over the rows of query in the database at url (see TRLSqlRecordStream).
+std::unique_ptr<TRLRecordStream> OpenSqlRecords(const QString& url, const QString& query);
