@@ -4,6 +4,8 @@
 //   sqlite:PATH                                         an existing SQLite file, opened read-only
 //   postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE   a PostgreSQL server ("postgres://" too);
 //   postgresql://USER@/DATABASE?host=/run/postgresql    a server on a local socket directory
+//   ...?port=5433&sslmode=require                       the port, and other connection settings
+//                                                       passed on to the server's client library
 //
 // Columns are the query's result columns; values become the texts a report prints: texts as
 // they are, numbers as records print numbers (exact decimals keep their digits), dates and times
@@ -25,7 +27,7 @@ public:
     TRLSqlRecordStream(const QString& url, const QString& query, QObject* parent = nullptr);
     ~TRLSqlRecordStream() override;
 
-    // The URL without its password, for messages.
+    // The URL without its password (in the authority or as a query item), for messages.
     static QString DisplayUrl(const QString& url);
 
 protected:
