@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Kelmora;
+
 namespace {
 
 TEST(SupportText, FieldOfSplitsAtEveryDelimiter) {

@@ -1,24 +1,25 @@
-// Records from a database, read forward only as the report goes (see TRLRecordStream), through
-// Qt SQL: SQLite files as the embedded default, PostgreSQL servers through the QPSQL driver.
-//
-//   sqlite:PATH                                         an existing SQLite file, opened read-only
-//   postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE   a PostgreSQL server ("postgres://" too);
-//   postgresql://USER@/DATABASE?host=/run/postgresql    a server on a local socket directory
-//   ...?port=5433&sslmode=require                       the port, and other connection settings
-//                                                       passed on to the server's client library
-//
-// The records only read. A server's query runs in a read-only transaction, and must be a single
-// statement (a COMMIT before a second one would leave that transaction): a query of several
-// statements is refused before connecting, a statement that writes fails with the server's
-// message.
-//
-// A query that takes long before its first row, or between rows, can be stopped from another
-// thread (Interrupt), or by a check the stream polls while it lives: the database then ends the
-// query, and the stream fails as it would on any other fault.
-//
-// Columns are the query's result columns; values become the texts a report prints: texts as
-// they are, numbers as records print numbers (exact decimals keep their digits), dates and times
-// in ISO 8601, true and false as "True" and "False", NULL as empty text.
+/// @file
+/// Records from a database, read forward only as the report goes (see TRLRecordStream), through
+/// Qt SQL: SQLite files as the embedded default, PostgreSQL servers through the QPSQL driver.
+///
+///   sqlite:PATH                                         an existing SQLite file, opened read-only
+///   postgresql://USER[:PASSWORD]\@HOST[:PORT]/DATABASE   a PostgreSQL server ("postgres://" too);
+///   postgresql://USER@/DATABASE?host=/run/postgresql    a server on a local socket directory
+///   ...?port=5433&sslmode=require                       the port, and other connection settings
+///                                                       passed on to the server's client library
+///
+/// The records only read. A server's query runs in a read-only transaction, and must be a single
+/// statement (a COMMIT before a second one would leave that transaction): a query of several
+/// statements is refused before connecting, a statement that writes fails with the server's
+/// message.
+///
+/// A query that takes long before its first row, or between rows, can be stopped from another
+/// thread (Interrupt), or by a check the stream polls while it lives: the database then ends the
+/// query, and the stream fails as it would on any other fault.
+///
+/// Columns are the query's result columns; values become the texts a report prints: texts as
+/// they are, numbers as records print numbers (exact decimals keep their digits), dates and times
+/// in ISO 8601, true and false as "True" and "False", NULL as empty text.
 #pragma once
 
 #include <kelmora/report/RLRecordStream.h>
@@ -30,25 +31,27 @@
 
 class QSqlQuery;
 
+namespace Kelmora {
+
 class TRLSqlRecordStream : public TRLRecordStream {
 public:
-    // A check, called on a thread of the stream's own every few tens of milliseconds while the
-    // stream lives, that says when to stop the query (a termination signal, say).
+    /// A check, called on a thread of the stream's own every few tens of milliseconds while the
+    /// stream lives, that says when to stop the query (a termination signal, say).
     using StopCheck = std::function<bool()>;
 
-    // Connects and runs the query. Raises TRLException with one line naming what failed: the
-    // URL, the driver, the connection (login), or the query. With stopRequested the query is
-    // interrupted once it answers true, also before its first row.
+    /// Connects and runs the query. Raises TRLException with one line naming what failed: the
+    /// URL, the driver, the connection (login), or the query. With stopRequested the query is
+    /// interrupted once it answers true, also before its first row.
     TRLSqlRecordStream(const QString& url, const QString& query, StopCheck stopRequested = {},
                        QObject* parent = nullptr);
     ~TRLSqlRecordStream() override;
 
-    // Asks the database to end the query it runs for the stream; the running or next read then
-    // fails, saying that the query was stopped. Safe from any thread, and at any time while the
-    // stream lives. Works where the driver uses the system's client library (SQLite, libpq).
+    /// Asks the database to end the query it runs for the stream; the running or next read then
+    /// fails, saying that the query was stopped. Safe from any thread, and at any time while the
+    /// stream lives. Works where the driver uses the system's client library (SQLite, libpq).
     void Interrupt();
 
-    // The URL without its password (in the authority or as a query item), for messages.
+    /// The URL without its password (in the authority or as a query item), for messages.
     static QString DisplayUrl(const QString& url);
 
 protected:
@@ -56,7 +59,7 @@ protected:
 
 private:
     class TStopper;
-    // The query's failure: that it was stopped when it was.
+    /// The query's failure: that it was stopped when it was.
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
 
     QString connection_;
@@ -66,6 +69,8 @@ private:
     int columns_ = 0;
 };
 
-// A records stream over the rows of query in the database at url (see TRLSqlRecordStream).
+/// A records stream over the rows of query in the database at url (see TRLSqlRecordStream).
 std::unique_ptr<TRLRecordStream> OpenSqlRecords(const QString& url, const QString& query,
                                                 TRLSqlRecordStream::StopCheck stopRequested = {});
+
+} // namespace Kelmora
